@@ -10,10 +10,17 @@ namespace suite::db {
 
 enum class Dialect { SQLite, PostgreSQL };
 
+/// What a connection may do. A reading connection cannot change anything: SQLite refuses writes on it,
+/// and on PostgreSQL it takes the role kReaderRole (SELECT only) and read-only transactions.
+enum class Access { ReadWrite, ReadOnly };
+
+/// The PostgreSQL role the schema creates for readers; the connecting user must be able to SET ROLE to it.
+inline constexpr const char* kReaderRole = "suite_consulta";
+
 /// Opens `url` (a SQLite file path, created if missing, or
 /// postgresql://user[:password]@host[:port]/dbname) under `connectionName`, which must be
 /// unused in this process (one name per thread). Throws DbError with a clear message.
-QSqlDatabase openDatabase(const QString& url, const QString& connectionName);
+QSqlDatabase openDatabase(const QString& url, const QString& connectionName, Access access = Access::ReadWrite);
 
 /// Closes and forgets a connection opened by openDatabase (no-op for an unknown name).
 void closeDatabase(const QString& connectionName);
