@@ -1,5 +1,7 @@
-// suite-server: creates the suite database (init) or serves the integration service over HTTP (serve).
+// suite-server: creates the suite database (init), serves the integration service over HTTP (serve) or puts
+// back what one integration run replaced (undo).
 #include "httpserver.h"
+#include "integrationundo.h"
 #include "serverlog.h"
 
 #include <database.h>
@@ -26,6 +28,7 @@ const char *const kUsage =
     "usage:\n"
     "  suite-server init --database DB (--demo | --scale BRANCHES,DISHES,LINES)\n"
     "  suite-server serve --database DB [--listen HOST:PORT]   (default 127.0.0.1:8211; port 0 = any free port)\n"
+    "  suite-server undo --database DB --run N   (restores the recipes run N replaced)\n"
     "DB is a SQLite file path or postgresql://user[:password]@host:port/dbname\n";
 
 struct CommandLine
@@ -36,14 +39,16 @@ struct CommandLine
     std::optional<std::array<int, 3>> scale;
     QString host = QStringLiteral("127.0.0.1");
     int port = 8211;
+    qint64 run = 0;
 };
 
 // Parses the arguments or says what is wrong with them.
 std::optional<CommandLine> parse(const QStringList &args, QString &error)
 {
     CommandLine cl;
-    if (args.size() < 2 || (args.at(1) != QLatin1String("init") && args.at(1) != QLatin1String("serve"))) {
-        error = QStringLiteral("a command is required: init or serve");
+    const QStringList commands{QStringLiteral("init"), QStringLiteral("serve"), QStringLiteral("undo")};
+    if (args.size() < 2 || !commands.contains(args.at(1))) {
+        error = QStringLiteral("a command is required: init, serve or undo");
         return std::nullopt;
     }
     cl.command = args.at(1);
@@ -82,6 +87,13 @@ std::optional<CommandLine> parse(const QStringList &args, QString &error)
             }
             cl.host = value.left(colon);
             cl.port = port;
+        } else if (option == QLatin1String("--run") && cl.command == QLatin1String("undo")) {
+            bool ok = false;
+            cl.run = value.toLongLong(&ok);
+            if (!ok || cl.run <= 0) {
+                error = QStringLiteral("--run wants a run number (INTGCENTRAL.NRINTG), not \"%1\"").arg(value);
+                return std::nullopt;
+            }
         } else {
             error = QStringLiteral("unknown option for %1: %2").arg(cl.command, option);
             return std::nullopt;
@@ -89,6 +101,10 @@ std::optional<CommandLine> parse(const QStringList &args, QString &error)
     }
     if (cl.database.isEmpty()) {
         error = QStringLiteral("--database is required");
+        return std::nullopt;
+    }
+    if (cl.command == QLatin1String("undo") && cl.run == 0) {
+        error = QStringLiteral("undo wants --run N");
         return std::nullopt;
     }
     if (cl.command == QLatin1String("init") && cl.demo == cl.scale.has_value()) {
@@ -122,6 +138,19 @@ int init(const CommandLine &cl)
                      countRows(db, "OPERADOR"));
     }
     db::closeDatabase(name);
+    return kExitOk;
+}
+
+int undo(const CommandLine &cl)
+{
+    const QString name = QStringLiteral("suite-server-undo");
+    int recipes = 0;
+    {
+        QSqlDatabase db = db::openDatabase(cl.database, name);
+        recipes = server::IntegrationUndo(db).undo(cl.run);
+    }
+    db::closeDatabase(name);
+    std::fprintf(stdout, "run %lld undone: %d recipes put back as they were\n", cl.run, recipes);
     return kExitOk;
 }
 
@@ -172,7 +201,9 @@ int main(int argc, char *argv[])
         return kExitUsage;
     }
     try {
-        return cl->command == QLatin1String("init") ? init(*cl) : serve(*cl);
+        if (cl->command == QLatin1String("init"))
+            return init(*cl);
+        return cl->command == QLatin1String("undo") ? undo(*cl) : serve(*cl);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "suite-server: %s\n", e.what());
         return kExitFailure;
