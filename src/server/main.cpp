@@ -7,6 +7,7 @@
 #include <database.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -23,12 +24,14 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitOtherSchema = 3;
 
 const char *const kUsage =
     "usage:\n"
     "  suite-server init --database DB (--demo | --scale BRANCHES,DISHES,LINES)\n"
     "  suite-server serve --database DB [--listen HOST:PORT]   (default 127.0.0.1:8211; port 0 = any free port)\n"
     "  suite-server undo --database DB --run N   (restores the recipes run N replaced)\n"
+    "  suite-server check --database DB   (exit 0: schema of this build; 3: made by another build)\n"
     "DB is a SQLite file path or postgresql://user[:password]@host:port/dbname\n";
 
 struct CommandLine
@@ -46,9 +49,10 @@ struct CommandLine
 std::optional<CommandLine> parse(const QStringList &args, QString &error)
 {
     CommandLine cl;
-    const QStringList commands{QStringLiteral("init"), QStringLiteral("serve"), QStringLiteral("undo")};
+    const QStringList commands{QStringLiteral("init"), QStringLiteral("serve"), QStringLiteral("undo"),
+                               QStringLiteral("check")};
     if (args.size() < 2 || !commands.contains(args.at(1))) {
-        error = QStringLiteral("a command is required: init, serve or undo");
+        error = QStringLiteral("a command is required: init, serve, undo or check");
         return std::nullopt;
     }
     cl.command = args.at(1);
@@ -141,6 +145,38 @@ int init(const CommandLine &cl)
     return kExitOk;
 }
 
+// Empty when the database holds the schema this build serves; else what to do about it.
+QString schemaProblem(const QString &database)
+{
+    if (!database.startsWith(QLatin1String("postgresql://")) && !QFileInfo::exists(database))
+        return QStringLiteral("there is no database at %1: create it with \"suite-server init\"").arg(database);
+    const QString name = QStringLiteral("suite-server-check");
+    int version = 0;
+    {
+        QSqlDatabase db = db::openDatabase(database, name);
+        version = db::schemaVersion(db);
+    }
+    db::closeDatabase(name);
+    if (version == db::kSchemaVersion)
+        return {};
+    return QStringLiteral("%1 holds %2, and this build serves schema version %3: create the database again with "
+                          "\"suite-server init\" (keep the old one if its data matters)")
+        .arg(database, version == 0 ? QStringLiteral("no schema, or one older than recorded versions")
+                                    : QStringLiteral("schema version %1").arg(version))
+        .arg(db::kSchemaVersion);
+}
+
+int check(const CommandLine &cl)
+{
+    const QString problem = schemaProblem(cl.database);
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "suite-server: %s\n", qPrintable(problem));
+        return kExitOtherSchema;
+    }
+    std::fprintf(stdout, "%s: schema version %d\n", qPrintable(cl.database), db::kSchemaVersion);
+    return kExitOk;
+}
+
 int undo(const CommandLine &cl)
 {
     const QString name = QStringLiteral("suite-server-undo");
@@ -156,6 +192,13 @@ int undo(const CommandLine &cl)
 
 int serve(const CommandLine &cl)
 {
+    // Statements written for this schema would fail on another one half-way through a run.
+    const QString problem = schemaProblem(cl.database);
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "suite-server: %s\n", qPrintable(problem));
+        return kExitOtherSchema;
+    }
+
     // Signals go to one waiting thread, which stops the server; workers never see them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -203,6 +246,8 @@ int main(int argc, char *argv[])
     try {
         if (cl->command == QLatin1String("init"))
             return init(*cl);
+        if (cl->command == QLatin1String("check"))
+            return check(*cl);
         return cl->command == QLatin1String("undo") ? undo(*cl) : serve(*cl);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "suite-server: %s\n", e.what());
