@@ -2,13 +2,15 @@
 // back what one integration run replaced (undo).
 #include "httpserver.h"
 #include "integrationundo.h"
-#include "serverlog.h"
 
 #include <database.h>
+#include <datasets.h>
+#include <schema.h>
+#include <sqlrunner.h>
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSqlQuery>
 #include <QStringList>
 
 #include <csignal>
@@ -26,7 +28,7 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitOtherSchema = 3;
 
-const char *const kUsage =
+const char* const kUsage =
     "usage:\n"
     "  suite-server init --database DB (--demo | --scale BRANCHES,DISHES,LINES)\n"
     "  suite-server serve --database DB [--listen HOST:PORT]   (default 127.0.0.1:8211; port 0 = any free port)\n"
@@ -34,78 +36,87 @@ const char *const kUsage =
     "  suite-server check --database DB   (exit 0: schema of this build; 3: made by another build)\n"
     "DB is a SQLite file path or postgresql://user[:password]@host:port/dbname\n";
 
-struct CommandLine
-{
+struct CommandLine {
     QString command;
     QString database;
     bool demo = false;
-    std::optional<std::array<int, 3>> scale;
+    std::optional<provision::Scale> scale;
     QString host = QStringLiteral("127.0.0.1");
     int port = 8211;
     qint64 run = 0;
 };
 
 // Parses the arguments or says what is wrong with them.
-std::optional<CommandLine> parse(const QStringList &args, QString &error)
+std::optional<CommandLine> parse(const QStringList& args, QString& error)
 {
+    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("DB"), QStringLiteral("DB"));
+    const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("demo data"));
+    const QCommandLineOption scale(QStringLiteral("scale"), QStringLiteral("benchmark data"), QStringLiteral("SIZE"));
+    const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("address"), QStringLiteral("HOST:PORT"));
+    const QCommandLineOption run(QStringLiteral("run"), QStringLiteral("run number"), QStringLiteral("N"));
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions({database, demo, scale, listen, run});
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init, serve, undo or check"));
+    if (!parser.parse(args)) {
+        error = parser.errorText();
+        return std::nullopt;
+    }
+
     CommandLine cl;
     const QStringList commands{QStringLiteral("init"), QStringLiteral("serve"), QStringLiteral("undo"),
                                QStringLiteral("check")};
-    if (args.size() < 2 || !commands.contains(args.at(1))) {
-        error = QStringLiteral("a command is required: init, serve, undo or check");
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1 || !commands.contains(positional.first())) {
+        error = positional.size() > 1 ? QStringLiteral("one command at a time, not \"%1\"").arg(positional.join(QLatin1Char(' ')))
+                                      : QStringLiteral("a command is required: init, serve, undo or check");
         return std::nullopt;
     }
-    cl.command = args.at(1);
-    for (int i = 2; i < args.size(); ++i) {
-        const QString option = args.at(i);
-        const bool hasValue = i + 1 < args.size();
-        if (option == QLatin1String("--demo") && cl.command == QLatin1String("init")) {
-            cl.demo = true;
-            continue;
-        }
-        if (!hasValue) {
-            error = QStringLiteral("unknown option or missing value: %1").arg(option);
-            return std::nullopt;
-        }
-        const QString value = args.at(++i);
-        if (option == QLatin1String("--database")) {
-            cl.database = value;
-        } else if (option == QLatin1String("--scale") && cl.command == QLatin1String("init")) {
-            const QStringList parts = value.split(QLatin1Char(','));
-            std::array<int, 3> numbers{};
-            bool ok = parts.size() == 3;
-            for (int k = 0; ok && k < 3; ++k)
-                numbers[k] = parts.at(k).toInt(&ok);
-            if (!ok) {
-                error = QStringLiteral("--scale wants three numbers BRANCHES,DISHES,LINES, not \"%1\"").arg(value);
-                return std::nullopt;
-            }
-            cl.scale = numbers;
-        } else if (option == QLatin1String("--listen") && cl.command == QLatin1String("serve")) {
-            const int colon = value.lastIndexOf(QLatin1Char(':'));
-            bool ok = colon > 0;
-            const int port = ok ? value.mid(colon + 1).toInt(&ok) : 0;
-            if (!ok || port < 0 || port > 65535) {
-                error = QStringLiteral("--listen wants HOST:PORT, not \"%1\"").arg(value);
-                return std::nullopt;
-            }
-            cl.host = value.left(colon);
-            cl.port = port;
-        } else if (option == QLatin1String("--run") && cl.command == QLatin1String("undo")) {
-            bool ok = false;
-            cl.run = value.toLongLong(&ok);
-            if (!ok || cl.run <= 0) {
-                error = QStringLiteral("--run wants a run number (INTGCENTRAL.NRINTG), not \"%1\"").arg(value);
-                return std::nullopt;
-            }
-        } else {
-            error = QStringLiteral("unknown option for %1: %2").arg(cl.command, option);
+    cl.command = positional.first();
+
+    // Each command takes its own options only.
+    const QList<std::pair<const QCommandLineOption*, QString>> owners{
+        {&demo, QStringLiteral("init")}, {&scale, QStringLiteral("init")}, {&listen, QStringLiteral("serve")},
+        {&run, QStringLiteral("undo")}};
+    for (const auto& [option, command] : owners) {
+        if (parser.isSet(*option) && cl.command != command) {
+            error = QStringLiteral("unknown option for %1: --%2").arg(cl.command, option->names().first());
             return std::nullopt;
         }
     }
+
+    cl.database = parser.value(database);
     if (cl.database.isEmpty()) {
         error = QStringLiteral("--database is required");
         return std::nullopt;
+    }
+    cl.demo = parser.isSet(demo);
+    if (parser.isSet(scale)) {
+        cl.scale = provision::Scale::parse(parser.value(scale));
+        if (!cl.scale) {
+            error = QStringLiteral("--scale wants three numbers BRANCHES,DISHES,LINES, not \"%1\"").arg(parser.value(scale));
+            return std::nullopt;
+        }
+    }
+    if (parser.isSet(listen)) {
+        const QString value = parser.value(listen);
+        const int colon = value.lastIndexOf(QLatin1Char(':'));
+        bool ok = colon > 0;
+        const int port = ok ? value.mid(colon + 1).toInt(&ok) : 0;
+        if (!ok || port < 0 || port > 65535) {
+            error = QStringLiteral("--listen wants HOST:PORT, not \"%1\"").arg(value);
+            return std::nullopt;
+        }
+        cl.host = value.left(colon);
+        cl.port = port;
+    }
+    if (parser.isSet(run)) {
+        bool ok = false;
+        cl.run = parser.value(run).toLongLong(&ok);
+        if (!ok || cl.run <= 0) {
+            error = QStringLiteral("--run wants a run number (INTGCENTRAL.NRINTG), not \"%1\"").arg(parser.value(run));
+            return std::nullopt;
+        }
     }
     if (cl.command == QLatin1String("undo") && cl.run == 0) {
         error = QStringLiteral("undo wants --run N");
@@ -118,23 +129,22 @@ std::optional<CommandLine> parse(const QStringList &args, QString &error)
     return cl;
 }
 
-qint64 countRows(QSqlDatabase &db, const char *table)
+qint64 countRows(const QSqlDatabase& db, const char* table)
 {
-    QSqlQuery q(db);
-    return q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))) && q.next()
-        ? q.value(0).toLongLong() : -1;
+    return db::SqlRunner(db).number(QStringLiteral("counting the rows of %1").arg(QLatin1String(table)),
+                                    QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)));
 }
 
-int init(const CommandLine &cl)
+int init(const CommandLine& cl)
 {
     const QString name = QStringLiteral("suite-server-init");
     {
         QSqlDatabase db = db::openDatabase(cl.database, name);
-        db::createSchema(db);
+        provision::createSchema(db);
         if (cl.demo)
-            db::loadDemo(db);
+            provision::loadDemo(db);
         else
-            db::loadScale(db, (*cl.scale)[0], (*cl.scale)[1], (*cl.scale)[2]);
+            provision::loadScale(db, *cl.scale);
         std::fprintf(stdout, "created %s data in %s: %lld branches, %lld dishes, %lld local recipe lines, "
                              "%lld per-service recipe lines, %lld operators\n",
                      cl.demo ? "demo" : "benchmark", qPrintable(cl.database), countRows(db, "FILIAL"),
@@ -146,7 +156,7 @@ int init(const CommandLine &cl)
 }
 
 // Empty when the database holds the schema this build serves; else what to do about it.
-QString schemaProblem(const QString &database)
+QString schemaProblem(const QString& database)
 {
     if (!database.startsWith(QLatin1String("postgresql://")) && !QFileInfo::exists(database))
         return QStringLiteral("there is no database at %1: create it with \"suite-server init\"").arg(database);
@@ -154,30 +164,30 @@ QString schemaProblem(const QString &database)
     int version = 0;
     {
         QSqlDatabase db = db::openDatabase(database, name);
-        version = db::schemaVersion(db);
+        version = provision::schemaVersion(db);
     }
     db::closeDatabase(name);
-    if (version == db::kSchemaVersion)
+    if (version == provision::kSchemaVersion)
         return {};
     return QStringLiteral("%1 holds %2, and this build serves schema version %3: create the database again with "
                           "\"suite-server init\" (keep the old one if its data matters)")
         .arg(database, version == 0 ? QStringLiteral("no schema, or one older than recorded versions")
                                     : QStringLiteral("schema version %1").arg(version))
-        .arg(db::kSchemaVersion);
+        .arg(provision::kSchemaVersion);
 }
 
-int check(const CommandLine &cl)
+int check(const CommandLine& cl)
 {
     const QString problem = schemaProblem(cl.database);
     if (!problem.isEmpty()) {
         std::fprintf(stderr, "suite-server: %s\n", qPrintable(problem));
         return kExitOtherSchema;
     }
-    std::fprintf(stdout, "%s: schema version %d\n", qPrintable(cl.database), db::kSchemaVersion);
+    std::fprintf(stdout, "%s: schema version %d\n", qPrintable(cl.database), provision::kSchemaVersion);
     return kExitOk;
 }
 
-int undo(const CommandLine &cl)
+int undo(const CommandLine& cl)
 {
     const QString name = QStringLiteral("suite-server-undo");
     int recipes = 0;
@@ -190,7 +200,7 @@ int undo(const CommandLine &cl)
     return kExitOk;
 }
 
-int serve(const CommandLine &cl)
+int serve(const CommandLine& cl)
 {
     // Statements written for this schema would fail on another one half-way through a run.
     const QString problem = schemaProblem(cl.database);
@@ -234,7 +244,7 @@ int serve(const CommandLine &cl)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QString error;
@@ -249,7 +259,7 @@ int main(int argc, char *argv[])
         if (cl->command == QLatin1String("check"))
             return check(*cl);
         return cl->command == QLatin1String("undo") ? undo(*cl) : serve(*cl);
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         std::fprintf(stderr, "suite-server: %s\n", e.what());
         return kExitFailure;
     }
