@@ -8,8 +8,7 @@
 
 using namespace suite::db;
 
-class tst_DbUrl : public QObject
-{
+class tst_DbUrl : public QObject {
     Q_OBJECT
 private slots:
     void parses_data();
@@ -33,14 +32,30 @@ void tst_DbUrl::parses_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("dbname");
-    QTest::newRow("relative file") << "var/demo.db" << false << "var/demo.db" << "" << 5432 << "" << "" << "";
-    QTest::newRow("absolute file, blanks trimmed") << "  /tmp/x y.db " << false << "/tmp/x y.db" << "" << 5432 << "" << "" << "";
-    QTest::newRow("sqlite scheme") << "sqlite:///srv/suite.db" << false << "/srv/suite.db" << "" << 5432 << "" << "" << "";
+    QTest::newRow("relative file") << "var/demo.db" << false << "var/demo.db"
+                                   << "" << 5432 << ""
+                                   << ""
+                                   << "";
+    QTest::newRow("absolute file, blanks trimmed") << "  /tmp/x y.db " << false << "/tmp/x y.db"
+                                                   << "" << 5432 << ""
+                                                   << ""
+                                                   << "";
+    QTest::newRow("sqlite scheme") << "sqlite:///srv/suite.db" << false << "/srv/suite.db"
+                                   << "" << 5432 << ""
+                                   << ""
+                                   << "";
     QTest::newRow("full postgres") << "postgresql://suite:s3cr%40t@db.local:6543/receitas" << true << ""
-                                   << "db.local" << 6543 << "suite" << "s3cr@t" << "receitas";
-    QTest::newRow("default port") << "postgresql://postgres@127.0.0.1/postgres" << true << "" << "127.0.0.1" << 5432
-                                  << "postgres" << "" << "postgres";
-    QTest::newRow("short scheme, upper case") << "POSTGRES://u@h:1/d" << true << "" << "h" << 1 << "u" << "" << "d";
+                                   << "db.local" << 6543 << "suite"
+                                   << "s3cr@t"
+                                   << "receitas";
+    QTest::newRow("default port") << "postgresql://postgres@127.0.0.1/postgres" << true << ""
+                                  << "127.0.0.1" << 5432 << "postgres"
+                                  << ""
+                                  << "postgres";
+    QTest::newRow("short scheme, upper case") << "POSTGRES://u@h:1/d" << true << ""
+                                              << "h" << 1 << "u"
+                                              << ""
+                                              << "d";
 }
 
 void tst_DbUrl::parses()
@@ -64,18 +79,30 @@ void tst_DbUrl::refusesMalformed_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("empty") << "" << "empty";
-    QTest::newRow("blank") << "   " << "empty";
-    QTest::newRow("other scheme") << "mysql://u@h/d" << "unsupported scheme \"mysql\"";
-    QTest::newRow("no user") << "postgresql://localhost:5432/db" << "no user name";
-    QTest::newRow("no host") << "postgresql://u@/db" << "no host";
-    QTest::newRow("no database") << "postgresql://u@h:5432" << "no database name";
-    QTest::newRow("only slash") << "postgresql://u@h:5432/" << "no database name";
-    QTest::newRow("nested path") << "postgresql://u@h/a/b" << "must not contain";
-    QTest::newRow("port not a number") << "postgresql://u@h:abc/db" << "invalid database URL";
-    QTest::newRow("port zero") << "postgresql://u@h:0/db" << "port must be 1 to 65535";
-    QTest::newRow("options") << "postgresql://u@h/db?sslmode=require" << "not supported";
-    QTest::newRow("sqlite without path") << "sqlite://" << "no file path";
+    QTest::newRow("empty") << ""
+                           << "empty";
+    QTest::newRow("blank") << "   "
+                           << "empty";
+    QTest::newRow("other scheme") << "mysql://u@h/d"
+                                  << "unsupported scheme \"mysql\"";
+    QTest::newRow("no user") << "postgresql://localhost:5432/db"
+                             << "no user name";
+    QTest::newRow("no host") << "postgresql://u@/db"
+                             << "no host";
+    QTest::newRow("no database") << "postgresql://u@h:5432"
+                                 << "no database name";
+    QTest::newRow("only slash") << "postgresql://u@h:5432/"
+                                << "no database name";
+    QTest::newRow("nested path") << "postgresql://u@h/a/b"
+                                 << "must not contain";
+    QTest::newRow("port not a number") << "postgresql://u@h:abc/db"
+                                       << "invalid database URL";
+    QTest::newRow("port zero") << "postgresql://u@h:0/db"
+                               << "port must be 1 to 65535";
+    QTest::newRow("options") << "postgresql://u@h/db?sslmode=require"
+                             << "not supported";
+    QTest::newRow("sqlite without path") << "sqlite://"
+                                         << "no file path";
 }
 
 void tst_DbUrl::refusesMalformed()
@@ -101,9 +128,11 @@ void tst_DbUrl::openFailuresAreClear_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("sqlite in a missing folder") << "/nonexistent-suite-dir/x/demo.db" << "cannot open /nonexistent-suite-dir/x/demo.db";
+    QTest::newRow("sqlite in a missing folder") << "/nonexistent-suite-dir/x/demo.db"
+                                                << "cannot open /nonexistent-suite-dir/x/demo.db";
     // Port 1 on loopback: nothing listens there, the refusal is immediate.
-    QTest::newRow("postgres server absent") << "postgresql://suite:pw@127.0.0.1:1/receitas" << "cannot open postgresql://suite:***@127.0.0.1:1/receitas";
+    QTest::newRow("postgres server absent") << "postgresql://suite:pw@127.0.0.1:1/receitas"
+                                            << "cannot open postgresql://suite:***@127.0.0.1:1/receitas";
 }
 
 void tst_DbUrl::openFailuresAreClear()
