@@ -17,7 +17,7 @@ enum class Access { ReadWrite, ReadOnly };
 /// The PostgreSQL role the schema creates for readers; the connecting user must be able to SET ROLE to it.
 inline constexpr const char* kReaderRole = "suite_consulta";
 
-/// Opens `url` (a SQLite file path, created if missing, or
+/// Opens `url` (a SQLite file path, created if missing with mode 0600, or
 /// postgresql://user[:password]@host[:port]/dbname) under `connectionName`, which must be
 /// unused in this process (one name per thread). Throws DbError with a clear message.
 QSqlDatabase openDatabase(const QString& url, const QString& connectionName, Access access = Access::ReadWrite);

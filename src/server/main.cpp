@@ -1,7 +1,8 @@
-// suite-server: creates the suite database (init), serves the integration service over HTTP (serve) or puts
-// back what one integration run replaced (undo).
+// suite-server: creates the suite database and its signing key (init), serves the integration service over HTTP
+// (serve), makes a new signing key (key) or puts back what one integration run replaced (undo).
 #include "httpserver.h"
 #include "integrationundo.h"
+#include "signingkey.h"
 
 #include <database.h>
 #include <datasets.h>
@@ -10,6 +11,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -30,11 +32,15 @@ constexpr int kExitOtherSchema = 3;
 
 const char* const kUsage =
     "usage:\n"
-    "  suite-server init --database DB (--demo | --scale BRANCHES,DISHES,LINES)\n"
-    "  suite-server serve --database DB [--listen HOST:PORT]   (default 127.0.0.1:8211; port 0 = any free port)\n"
+    "  suite-server init --database DB (--demo | --scale BRANCHES,DISHES,LINES) [--key-file KEY]\n"
+    "  suite-server serve --database DB [--listen HOST:PORT] [--key-file KEY]\n"
+    "      (default 127.0.0.1:8211; port 0 = any free port)\n"
+    "  suite-server key (--key-file KEY | --database DB)   (a new signing key; ends every session)\n"
     "  suite-server undo --database DB --run N   (restores the recipes run N replaced)\n"
     "  suite-server check --database DB   (exit 0: schema of this build; 3: made by another build)\n"
-    "DB is a SQLite file path or postgresql://user[:password]@host:port/dbname\n";
+    "DB is a SQLite file path or postgresql://user[:password]@host:port/dbname\n"
+    "KEY is the file of the key that signs the tokens, readable by the server's user only: by default DB.key\n"
+    "beside a SQLite file; a PostgreSQL database needs it named, the same file for all its servers\n";
 
 struct CommandLine {
     QString command;
@@ -44,6 +50,7 @@ struct CommandLine {
     QString host = QStringLiteral("127.0.0.1");
     int port = 8211;
     qint64 run = 0;
+    QString keyFile;
 };
 
 // Parses the arguments or says what is wrong with them.
@@ -54,43 +61,64 @@ std::optional<CommandLine> parse(const QStringList& args, QString& error)
     const QCommandLineOption scale(QStringLiteral("scale"), QStringLiteral("benchmark data"), QStringLiteral("SIZE"));
     const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("address"), QStringLiteral("HOST:PORT"));
     const QCommandLineOption run(QStringLiteral("run"), QStringLiteral("run number"), QStringLiteral("N"));
+    const QCommandLineOption keyFile(QStringLiteral("key-file"), QStringLiteral("signing key"), QStringLiteral("KEY"));
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({database, demo, scale, listen, run});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init, serve, undo or check"));
+    parser.addOptions({database, demo, scale, listen, run, keyFile});
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init, serve, key, undo or check"));
     if (!parser.parse(args)) {
         error = parser.errorText();
         return std::nullopt;
     }
 
     CommandLine cl;
-    const QStringList commands{QStringLiteral("init"), QStringLiteral("serve"), QStringLiteral("undo"),
-                               QStringLiteral("check")};
+    const QStringList commands{QStringLiteral("init"), QStringLiteral("serve"), QStringLiteral("key"),
+                               QStringLiteral("undo"), QStringLiteral("check")};
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1 || !commands.contains(positional.first())) {
         error = positional.size() > 1
                     ? QStringLiteral("one command at a time, not \"%1\"").arg(positional.join(QLatin1Char(' ')))
-                    : QStringLiteral("a command is required: init, serve, undo or check");
+                    : QStringLiteral("a command is required: init, serve, key, undo or check");
         return std::nullopt;
     }
     cl.command = positional.first();
 
     // Each command takes its own options only.
-    const QList<std::pair<const QCommandLineOption*, QString>> owners{{&demo, QStringLiteral("init")},
-                                                                      {&scale, QStringLiteral("init")},
-                                                                      {&listen, QStringLiteral("serve")},
-                                                                      {&run, QStringLiteral("undo")}};
-    for (const auto& [option, command] : owners) {
-        if (parser.isSet(*option) && cl.command != command) {
+    const QList<std::pair<const QCommandLineOption*, QStringList>> owners{
+        {&demo, {QStringLiteral("init")}},
+        {&scale, {QStringLiteral("init")}},
+        {&listen, {QStringLiteral("serve")}},
+        {&run, {QStringLiteral("undo")}},
+        {&keyFile, {QStringLiteral("init"), QStringLiteral("serve"), QStringLiteral("key")}}};
+    for (const auto& [option, takers] : owners) {
+        if (parser.isSet(*option) && !takers.contains(cl.command)) {
             error = QStringLiteral("unknown option for %1: --%2").arg(cl.command, option->names().first());
             return std::nullopt;
         }
     }
 
     cl.database = parser.value(database);
-    if (cl.database.isEmpty()) {
+    cl.keyFile = parser.value(keyFile);
+    if (cl.command == QLatin1String("key") && cl.keyFile.isEmpty() == cl.database.isEmpty()) {
+        error = QStringLiteral("key wants --key-file KEY, or --database DB for the key beside a SQLite file");
+        return std::nullopt;
+    }
+    if (cl.database.isEmpty() && cl.command != QLatin1String("key")) {
         error = QStringLiteral("--database is required");
         return std::nullopt;
+    }
+    if (cl.keyFile.isEmpty() && cl.command != QLatin1String("undo") && cl.command != QLatin1String("check")) {
+        try {
+            cl.keyFile = server::defaultKeyPath(cl.database);
+        } catch (const db::DbError& e) {
+            error = e.message();
+            return std::nullopt;
+        }
+        if (cl.keyFile.isEmpty()) {
+            error = QStringLiteral("a PostgreSQL database needs --key-file KEY: the file of the key that signs the "
+                                   "tokens, the same for all its servers");
+            return std::nullopt;
+        }
     }
     cl.demo = parser.isSet(demo);
     if (parser.isSet(scale)) {
@@ -140,6 +168,10 @@ qint64 countRows(const QSqlDatabase& db, const char* table)
 
 int init(const CommandLine& cl)
 {
+    // A key already there is kept (other databases' servers may share it), but only a sound one.
+    const bool keyExists = QFile::exists(cl.keyFile);
+    if (keyExists)
+        server::readSigningKey(cl.keyFile);
     const QString name = QStringLiteral("suite-server-init");
     {
         QSqlDatabase db = db::openDatabase(cl.database, name);
@@ -156,6 +188,17 @@ int init(const CommandLine& cl)
                      countRows(db, "OPERADOR"));
     }
     db::closeDatabase(name);
+    if (!keyExists)
+        server::createSigningKey(cl.keyFile);
+    std::fprintf(stdout, "%s the signing key in %s\n", keyExists ? "kept" : "created", qPrintable(cl.keyFile));
+    return kExitOk;
+}
+
+int key(const CommandLine& cl)
+{
+    server::createSigningKey(cl.keyFile);
+    std::fprintf(stdout, "created the signing key in %s: sessions signed with another key end\n",
+                 qPrintable(cl.keyFile));
     return kExitOk;
 }
 
@@ -225,6 +268,7 @@ int serve(const CommandLine& cl)
 
     server::ServerOptions options;
     options.databaseUrl = cl.database;
+    options.keyFile = cl.keyFile;
     options.host = cl.host;
     options.port = cl.port;
     server::HttpServer http(options);
@@ -264,6 +308,8 @@ int main(int argc, char* argv[])
             return init(*cl);
         if (cl->command == QLatin1String("check"))
             return check(*cl);
+        if (cl->command == QLatin1String("key"))
+            return key(*cl);
         return cl->command == QLatin1String("undo") ? undo(*cl) : serve(*cl);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "suite-server: %s\n", e.what());
