@@ -38,6 +38,7 @@ const char* const kUsage =
     "  suite-server key (--key-file KEY | --database DB)   (a new signing key; ends every session)\n"
     "  suite-server undo --database DB --run N   (restores the recipes run N replaced)\n"
     "  suite-server check --database DB   (exit 0: schema of this build; 3: made by another build)\n"
+    "  suite-server upgrade --database DB   (brings an older schema to this build's, keeping its data)\n"
     "DB is a SQLite file path or postgresql://user[:password]@host:port/dbname\n"
     "KEY is the file of the key that signs the tokens, readable by the server's user only: by default DB.key\n"
     "beside a SQLite file; a PostgreSQL database needs it named, the same file for all its servers\n";
@@ -65,20 +66,21 @@ std::optional<CommandLine> parse(const QStringList& args, QString& error)
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions({database, demo, scale, listen, run, keyFile});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init, serve, key, undo or check"));
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("init, serve, key, undo, check or upgrade"));
     if (!parser.parse(args)) {
         error = parser.errorText();
         return std::nullopt;
     }
 
     CommandLine cl;
-    const QStringList commands{QStringLiteral("init"), QStringLiteral("serve"), QStringLiteral("key"),
-                               QStringLiteral("undo"), QStringLiteral("check")};
+    const QStringList commands{QStringLiteral("init"), QStringLiteral("serve"),  QStringLiteral("key"),
+                               QStringLiteral("undo"), QStringLiteral("check"), QStringLiteral("upgrade")};
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1 || !commands.contains(positional.first())) {
         error = positional.size() > 1
                     ? QStringLiteral("one command at a time, not \"%1\"").arg(positional.join(QLatin1Char(' ')))
-                    : QStringLiteral("a command is required: init, serve, key, undo or check");
+                    : QStringLiteral("a command is required: init, serve, key, undo, check or upgrade");
         return std::nullopt;
     }
     cl.command = positional.first();
@@ -107,7 +109,8 @@ std::optional<CommandLine> parse(const QStringList& args, QString& error)
         error = QStringLiteral("--database is required");
         return std::nullopt;
     }
-    if (cl.keyFile.isEmpty() && cl.command != QLatin1String("undo") && cl.command != QLatin1String("check")) {
+    if (cl.keyFile.isEmpty() && cl.command != QLatin1String("undo") && cl.command != QLatin1String("check") &&
+        cl.command != QLatin1String("upgrade")) {
         try {
             cl.keyFile = server::defaultKeyPath(cl.database);
         } catch (const db::DbError& e) {
@@ -216,6 +219,12 @@ QString schemaProblem(const QString& database)
     db::closeDatabase(name);
     if (version == provision::kSchemaVersion)
         return {};
+    if (version >= provision::kOldestUpgradable && version < provision::kSchemaVersion)
+        return QStringLiteral("%1 holds schema version %2, and this build serves version %3: bring it up to date, "
+                              "its data kept, with \"suite-server upgrade --database %1\"")
+            .arg(database)
+            .arg(version)
+            .arg(provision::kSchemaVersion);
     return QStringLiteral("%1 holds %2, and this build serves schema version %3: create the database again with "
                           "\"suite-server init\" (keep the old one if its data matters)")
         .arg(database, version == 0 ? QStringLiteral("no schema, or one older than recorded versions")
@@ -231,6 +240,35 @@ int check(const CommandLine& cl)
         return kExitOtherSchema;
     }
     std::fprintf(stdout, "%s: schema version %d\n", qPrintable(cl.database), provision::kSchemaVersion);
+    return kExitOk;
+}
+
+int upgrade(const CommandLine& cl)
+{
+    if (!cl.database.startsWith(QLatin1String("postgresql://")) && !QFileInfo::exists(cl.database)) {
+        std::fprintf(stderr, "suite-server: there is no database at %s\n", qPrintable(cl.database));
+        return kExitFailure;
+    }
+    const QString name = QStringLiteral("suite-server-upgrade");
+    int found = 0;
+    QString refused;
+    {
+        // A database that cannot be opened fails as any command's would (exit 1); one that cannot be upgraded is
+        // another schema (exit 3).
+        QSqlDatabase db = db::openDatabase(cl.database, name);
+        try {
+            found = provision::upgradeSchema(db);
+        } catch (const db::DbError& e) {
+            refused = e.message();
+        }
+    }
+    db::closeDatabase(name);
+    if (!refused.isEmpty()) {
+        std::fprintf(stderr, "suite-server: %s\n", qPrintable(refused));
+        return kExitOtherSchema;
+    }
+    std::fprintf(stdout, "%s: schema version %d%s\n", qPrintable(cl.database), provision::kSchemaVersion,
+                 found == provision::kSchemaVersion ? " already" : qPrintable(QStringLiteral(" (was %1)").arg(found)));
     return kExitOk;
 }
 
@@ -308,6 +346,8 @@ int main(int argc, char* argv[])
             return init(*cl);
         if (cl->command == QLatin1String("check"))
             return check(*cl);
+        if (cl->command == QLatin1String("upgrade"))
+            return upgrade(*cl);
         if (cl->command == QLatin1String("key"))
             return key(*cl);
         return cl->command == QLatin1String("undo") ? undo(*cl) : serve(*cl);
