@@ -17,10 +17,14 @@ enum class Access { ReadWrite, ReadOnly };
 /// The PostgreSQL role the schema creates for readers; the connecting user must be able to SET ROLE to it.
 inline constexpr const char* kReaderRole = "suite_consulta";
 
-/// Opens `url` (a SQLite file path, created if missing with mode 0600, or
+/// Whether opening a SQLite file that is not there makes a new, empty one.
+enum class Missing { Create, Refuse };
+
+/// Opens `url` (a SQLite file path, created if missing with mode 0600 unless `missing` refuses, or
 /// postgresql://user[:password]@host[:port]/dbname) under `connectionName`, which must be
 /// unused in this process (one name per thread). Throws DbError with a clear message.
-QSqlDatabase openDatabase(const QString& url, const QString& connectionName, Access access = Access::ReadWrite);
+QSqlDatabase openDatabase(const QString& url, const QString& connectionName, Access access = Access::ReadWrite,
+                          Missing missing = Missing::Create);
 
 /// Closes and forgets a connection opened by openDatabase (no-op for an unknown name).
 void closeDatabase(const QString& connectionName);
