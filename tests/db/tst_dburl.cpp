@@ -16,6 +16,8 @@ private slots:
     void refusesMalformed_data();
     void refusesMalformed();
     void displayHidesPassword();
+    void tlsOptions_data();
+    void tlsOptions();
     void openFailuresAreClear_data();
     void openFailuresAreClear();
     void connectionNameIsFreedAfterFailure();
@@ -99,8 +101,28 @@ void tst_DbUrl::refusesMalformed_data()
                                        << "invalid database URL";
     QTest::newRow("port zero") << "postgresql://u@h:0/db"
                                << "port must be 1 to 65535";
-    QTest::newRow("options") << "postgresql://u@h/db?sslmode=require"
-                             << "not supported";
+    QTest::newRow("misspelt option") << "postgresql://u@h/db?sslmod=require"
+                                     << "unknown option \"sslmod\"";
+    QTest::newRow("option of another client") << "postgresql://u@h/db?sslmode=require&sslcert=/c.crt"
+                                              << "unknown option \"sslcert\"";
+    QTest::newRow("sslmode not libpq's") << "postgresql://u@h/db?sslmode=on"
+                                         << "sslmode \"on\" is not one of disable, allow, prefer, require";
+    QTest::newRow("sslmode upper case") << "postgresql://u@h/db?sslmode=VERIFY-FULL"
+                                        << "is not one of";
+    QTest::newRow("sslmode empty") << "postgresql://u@h/db?sslmode="
+                                   << "sslmode \"\" is not one of";
+    QTest::newRow("sslmode twice") << "postgresql://u@h/db?sslmode=verify-full&sslmode=disable"
+                                   << "sslmode given twice";
+    QTest::newRow("CA file without sslmode") << "postgresql://u@h/db?sslrootcert=/ca.crt"
+                                             << "sslrootcert needs sslmode=verify-full";
+    QTest::newRow("CA file with a mode that falls back") << "postgresql://u@h/db?sslmode=prefer&sslrootcert=/ca.crt"
+                                                         << "sslmode=prefer may connect without TLS";
+    QTest::newRow("CA file empty") << "postgresql://u@h/db?sslmode=verify-full&sslrootcert="
+                                   << "needs the path of a CA file";
+    QTest::newRow("CA file with a semicolon") << "postgresql://u@h/db?sslmode=verify-full&sslrootcert=/a;b.crt"
+                                              << "must not contain \";\"";
+    QTest::newRow("fragment") << "postgresql://u@h/db?sslmode=require#x"
+                              << "nothing may follow \"#\"";
     QTest::newRow("sqlite without path") << "sqlite://"
                                          << "no file path";
 }
@@ -124,6 +146,49 @@ void tst_DbUrl::displayHidesPassword()
     QVERIFY2(shown.contains(QLatin1String("suite")) && shown.contains(QLatin1String("h:5/db")), qPrintable(shown));
 }
 
+void tst_DbUrl::tlsOptions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("sslmode");
+    QTest::addColumn<QString>("rootcert");
+    QTest::addColumn<QString>("display");
+    QTest::newRow("verified, CA file shown, password not")
+        << "postgresql://suite:pw@db.example:5432/suite?sslmode=verify-full&sslrootcert=/etc/suite/db-ca.crt"
+        << "verify-full"
+        << "/etc/suite/db-ca.crt"
+        << "postgresql://suite:***@db.example:5432/suite?sslmode=verify-full&sslrootcert=/etc/suite/db-ca.crt";
+    QTest::newRow("options in any order, path percent-encoded")
+        << "postgresql://u@h/d?sslrootcert=/srv/my%20ca%26more.crt&sslmode=verify-ca"
+        << "verify-ca"
+        << "/srv/my ca&more.crt"
+        << "postgresql://u@h:5432/d?sslmode=verify-ca&sslrootcert=/srv/my ca&more.crt";
+    QTest::newRow("encrypted, not verified") << "postgresql://u@h/d?sslmode=require"
+                                             << "require"
+                                             << ""
+                                             << "postgresql://u@h:5432/d?sslmode=require";
+    QTest::newRow("plain text asked for") << "postgresql://u@h/d?sslmode=disable"
+                                          << "disable"
+                                          << ""
+                                          << "postgresql://u@h:5432/d?sslmode=disable";
+    QTest::newRow("none: libpq's default") << "postgresql://u@h/d"
+                                           << ""
+                                           << ""
+                                           << "postgresql://u@h:5432/d";
+    QTest::newRow("empty query") << "postgresql://u@h/d?"
+                                 << ""
+                                 << ""
+                                 << "postgresql://u@h:5432/d";
+}
+
+void tst_DbUrl::tlsOptions()
+{
+    QFETCH(QString, text);
+    const DbUrl url = DbUrl::parse(text);
+    QTEST(url.sslModeName(), "sslmode");
+    QTEST(url.sslRootCert(), "rootcert");
+    QTEST(url.display(), "display");
+}
+
 void tst_DbUrl::openFailuresAreClear_data()
 {
     QTest::addColumn<QString>("url");
@@ -133,6 +198,11 @@ void tst_DbUrl::openFailuresAreClear_data()
     // Port 1 on loopback: nothing listens there, the refusal is immediate.
     QTest::newRow("postgres server absent") << "postgresql://suite:pw@127.0.0.1:1/receitas"
                                             << "cannot open postgresql://suite:***@127.0.0.1:1/receitas";
+    QTest::newRow("CA file missing") << "postgresql://suite:pw@127.0.0.1:1/receitas?sslmode=verify-full&"
+                                        "sslrootcert=/nonexistent-suite-dir/ca.crt"
+                                     << "cannot open postgresql://suite:***@127.0.0.1:1/receitas?sslmode=verify-full&"
+                                        "sslrootcert=/nonexistent-suite-dir/ca.crt: the CA file "
+                                        "/nonexistent-suite-dir/ca.crt does not exist";
 }
 
 void tst_DbUrl::openFailuresAreClear()
