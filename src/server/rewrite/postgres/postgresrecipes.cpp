@@ -1,4 +1,5 @@
 #include "postgresrecipes.h"
+#include "plannersettings.h"
 #include "rewrite/joinsbyhashing.h"
 
 #include <sqlrunner.h>
@@ -82,21 +83,41 @@ QString linesOfK(const RecipeRange& range)
     return QStringLiteral("FROM %1 r WHERE %2").arg(QLatin1String(range.kind().table), range.recipeOfK("r"));
 }
 
-// The image of every recipe in `chosen`, from one aggregate per recipe (a grouped join reads the whole table).
-// Compared, each also carries its source recipe's text (ORIGEM), its source's tree and whether its line numbers
-// differ from the source's (RESHAPED).
-QString imagesAsText(const RecipeRange& range, const QString& chosen, bool compare)
+// A range's lines read by the key, in its order, grouped as they come and joined to the chosen recipes by hashing.
+// The planner guesses a range holds ten times the recipes it has, and would sort the lines, by collation, first.
+QStringList linesInKeyOrder()
 {
-    const QString lines = linesOfK(range);
-    QString images = QStringLiteral("SELECT %1, x.QTLINHAS, CASE WHEN x.PLAIN THEN x.DSLINHAS ELSE (SELECT %2 %3) END"
-                                    " AS DSLINHAS")
-                         .arg(recipeColumns(range.kind()), pgLinesText(true), lines);
+    return {QStringLiteral("enable_sort"),       QStringLiteral("enable_hashagg"),   QStringLiteral("enable_seqscan"),
+            QStringLiteral("enable_bitmapscan"), QStringLiteral("enable_mergejoin"), QStringLiteral("enable_nestloop")};
+}
+
+// The lines of each recipe k, as x (COUNT(*) AS QTLINHAS, the unescaped text as DSLINHAS, PLAIN, and with
+// `bounds`): one aggregate per recipe, or, `wholeRange`, the range's lines grouped by recipe as they lie in the
+// key's order, read once with no look-up per recipe. Then a recipe without lines has none of x's columns.
+QString linesAsX(const RecipeRange& range, bool wholeRange, const QString& bounds)
+{
+    const QString lines = QStringLiteral("COUNT(*) AS QTLINHAS, %1 AS DSLINHAS, %2 AS PLAIN%3")
+                              .arg(pgLinesText(false), pgPlainLines(), bounds);
+    if (!wholeRange)
+        return QStringLiteral("CROSS JOIN LATERAL (SELECT %1 %2) x").arg(lines, linesOfK(range));
+    const QString recipe =
+        QStringLiteral("r.CDFILIAL, %1r.CDFILAUXPRAT, r.CDPRATO").arg(range.kind().serviceColumn("r"));
+    return QStringLiteral("LEFT JOIN (SELECT %1, %2 FROM %3 r WHERE r.%4 GROUP BY %1) x ON %5")
+        .arg(recipe, lines, QLatin1String(range.kind().table), range.destinations(), range.recipeOfK("x"));
+}
+
+// The image of every recipe in `chosen` (see linesAsX). Compared, each also carries its source recipe's text
+// (ORIGEM), its source's tree and whether its line numbers differ from the source's (RESHAPED).
+QString imagesAsText(const RecipeRange& range, const QString& chosen, bool compare, bool wholeRange)
+{
+    QString images = QStringLiteral("SELECT %1, COALESCE(x.QTLINHAS, 0) AS QTLINHAS, CASE WHEN x.PLAIN IS NOT FALSE"
+                                    " THEN COALESCE(x.DSLINHAS, '[]') ELSE (SELECT %2 %3) END AS DSLINHAS")
+                         .arg(recipeColumns(range.kind()), pgLinesText(true), linesOfK(range));
     if (compare)
         images += QStringLiteral(", t.ORIGEM, t.QTLINHAS AS SOURCELINES, k.TREE, ") + pgReshaped();
-    return images + QStringLiteral(" FROM %1 k%2 CROSS JOIN LATERAL (SELECT COUNT(*) AS QTLINHAS, %3 AS DSLINHAS,"
-                                   " %4 AS PLAIN%5 %6) x")
-                        .arg(chosen, compare ? range.withSignatures() : QString(), pgLinesText(false), pgPlainLines(),
-                             compare ? QLatin1String(kSequenceBounds) : QLatin1String(), lines);
+    return images + QStringLiteral(" FROM %1 k%2 %3")
+                        .arg(chosen, compare ? range.withSignatures() : QString(),
+                             linesAsX(range, wholeRange, compare ? QLatin1String(kSequenceBounds) : QLatin1String()));
 }
 
 // The image of every recipe in `chosen` that differs from its source recipe, with its source's tree and whether
@@ -200,14 +221,18 @@ void PostgresRecipes::startComparing(const RecipeRange& range, const char* compa
 }
 
 RecipeChanges PostgresRecipes::keepBeforeImages(const RecipeRange& range, const char* compared, bool compare,
-                                                bool setApart) const
+                                                bool setApart)
 {
     const QString chosen = range.inRange(compared);
     QString images;
     QString differing;
-    if (!compare || comparesAsText()) {
+    const bool asText = !compare || comparesAsText();
+    if (asText && !m_imagesOfWholeRange)
+        m_imagesOfWholeRange = choseMostOfRange(range, chosen);
+    const PlannerSettings inKeyOrder(m_sql, asText && *m_imagesOfWholeRange ? linesInKeyOrder() : QStringList());
+    if (asText) {
         // Every recipe's text is written anyway, so comparing it with the source's costs nothing more.
-        images = imagesAsText(range, chosen, compare);
+        images = imagesAsText(range, chosen, compare, *m_imagesOfWholeRange);
         if (compare) {
             // Compared here, so that the source's text does not go into the materialized images too: twice the
             // text of a range overflowed the work memory at 1,000 branches, and the images went through a file.
@@ -327,6 +352,20 @@ RecipeChanges PostgresRecipes::write(const RecipeRange& range, const QString& re
                                     .arg(QLatin1String(range.table().reshaped), kind.serviceColumn(),
                                          kind.serviceColumn("k"), rewritten, shapes, sameLineNumbers("d", "s"))));
     return changes;
+}
+
+bool PostgresRecipes::choseMostOfRange(const RecipeRange& range, const QString& chosen) const
+{
+    // Grouping all of a range's lines costs, per recipe, about two thirds of looking a chosen recipe's lines up.
+    const QString purpose = QStringLiteral("contar as receitas dos destinos");
+    const qint64 chosenRecipes = m_sql.number(purpose, QStringLiteral("SELECT COUNT(*) FROM %1 k").arg(chosen));
+    const PlannerSettings inKeyOrder(m_sql, linesInKeyOrder());
+    const qint64 recipes = m_sql.number(
+        purpose,
+        QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 r WHERE r.%2 GROUP BY r.CDFILIAL, %3r.CDFILAUXPRAT,"
+                       " r.CDPRATO) g")
+            .arg(QLatin1String(range.kind().table), range.destinations(), range.kind().serviceColumn("r")));
+    return chosenRecipes * 4 >= recipes * 3;
 }
 
 bool PostgresRecipes::choseEverySourceRecipe(const RecipeRange& range, const QString& rewritten)

@@ -26,7 +26,7 @@ public:
     void startComparing(const RecipeRange& range, const char* compared) override;
     bool setsApartWhileImaging() const override { return true; }
     RecipeChanges keepBeforeImages(const RecipeRange& range, const char* compared, bool compare,
-                                   bool setApart) const override;
+                                   bool setApart) override;
     int removeRewritten(const RecipeRange&, const QString&) const override { return 0; }
     RecipeChanges write(const RecipeRange& range, const QString& rewritten, const RecipeChanges& kept,
                         Rewrite rewrite) override;
@@ -44,6 +44,9 @@ private:
     bool comparesAsText() const { return m_mostlyDiffering.value_or(true); }
     // Gives the range's recipes set apart in the `reshaped` table the source's line numbers.
     void reshape(const RecipeRange& range, int reshapedCount) const;
+    // Whether the recipes `chosen` (of the first range imaged) are most of its destinations' recipes: then the
+    // images of every range are read from all of its lines (see linesAsX).
+    bool choseMostOfRange(const RecipeRange& range, const QString& chosen) const;
     // Whether `rewritten`, the range's recipes to rewrite, are every source recipe at every destination of the
     // range, each in the tree the source's is in: then a line's source line alone says it is to be written.
     bool choseEverySourceRecipe(const RecipeRange& range, const QString& rewritten);
@@ -53,6 +56,8 @@ private:
     const db::SqlRunner& m_sql;
     // Whether most recipes to compare differ from the source's, judged once on a sample of the first range's.
     std::optional<bool> m_mostlyDiffering;
+    // Whether images are read from their ranges' whole lines, judged once on the first range imaged.
+    std::optional<bool> m_imagesOfWholeRange;
     // The table of recipes set apart to rewrite has its statistics, taken once every range has added its own,
     // before the first range is written.
     bool m_rewrittenAnalyzed = false;

@@ -69,7 +69,7 @@ QString SqliteRecipes::toCompare(const RecipeRange& range) const
         .arg(kind.serviceColumn("k"), unmatched, range.digestMatches(QStringLiteral("k.DSASSIN")));
 }
 
-RecipeChanges SqliteRecipes::keepBeforeImages(const RecipeRange& range, const char* compared, bool compare, bool) const
+RecipeChanges SqliteRecipes::keepBeforeImages(const RecipeRange& range, const char* compared, bool compare, bool)
 {
     // linhas_json and its comparing kin (ours) write the text faster than json_group_array(json_array()).
     const RecipeKind& kind = range.kind();

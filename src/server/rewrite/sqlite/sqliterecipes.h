@@ -23,7 +23,7 @@ public:
     void startComparing(const RecipeRange&, const char*) override {}
     bool setsApartWhileImaging() const override { return false; }
     RecipeChanges keepBeforeImages(const RecipeRange& range, const char* compared, bool compare,
-                                   bool setApart) const override;
+                                   bool setApart) override;
     int removeRewritten(const RecipeRange& range, const QString& rewritten) const override;
     RecipeChanges write(const RecipeRange& range, const QString& rewritten, const RecipeChanges& kept,
                         Rewrite rewrite) override;
