@@ -58,6 +58,12 @@ QString pgSourceArrays(const RecipeTable& t)
         .arg(t.kind.trailingServiceColumn(), pgLineArrays("s", true), QLatin1String(t.source));
 }
 
+// The table that holds pgSourceArrays for the run, named after the table of the source's signatures.
+QString sourceArraysTable(const RecipeTable& t)
+{
+    return QStringLiteral("%1_VALORES").arg(QLatin1String(t.signatures));
+}
+
 // x's lines (pgLineArrays) differ from the source's (a).
 QString pgArraysDiffer()
 {
@@ -128,8 +134,8 @@ QString imagesOfDiffering(const RecipeRange& range, const QString& chosen)
     const QString lines = linesOfK(range);
     const QString text = QStringLiteral("(SELECT CASE WHEN %1 THEN %2 ELSE %3 END %4) AS DSLINHAS")
                              .arg(pgPlainLines(), pgLinesText(false), pgLinesText(true), lines);
-    const QString source = QStringLiteral("JOIN (%1) a ON a.TREE = k.TREE AND a.CDPRATO = k.CDPRATO%2")
-                               .arg(pgSourceArrays(range.table()), range.kind().sameService("a", "k"));
+    const QString source = QStringLiteral("JOIN %1 a ON a.TREE = k.TREE AND a.CDPRATO = k.CDPRATO%2")
+                               .arg(sourceArraysTable(range.table()), range.kind().sameService("a", "k"));
     const QString values = QStringLiteral("CROSS JOIN LATERAL (SELECT COUNT(*) AS QTLINHAS, %1%2 %3) x")
                                .arg(pgLineArrays("r", false), QLatin1String(kSequenceBounds), lines);
     return QStringLiteral("SELECT %1, x.QTLINHAS, %2, k.TREE, %3 FROM %4 k %5%6 %7 WHERE %8")
@@ -209,15 +215,25 @@ void PostgresRecipes::startComparing(const RecipeRange& range, const char* compa
     // A sample of the first range's recipes to compare (their digests did not match), in their key order, tells
     // which way of comparing costs less; once per run and table, since each range's own sample would cost as much
     // as a range's comparison.
+    const RecipeTable& t = range.table();
     const RecipeKind& kind = range.kind();
     const QString sample =
         QStringLiteral("SELECT COUNT(*), COUNT(*) FILTER (WHERE %1) FROM (SELECT * FROM %2 k LIMIT 1000) k JOIN (%3) a"
                        " ON a.TREE = k.TREE AND a.CDPRATO = k.CDPRATO%4 CROSS JOIN LATERAL (SELECT %5 FROM %6 r"
                        " WHERE %7) x")
-            .arg(pgArraysDiffer(), range.inRange(compared), pgSourceArrays(range.table()), kind.sameService("a", "k"),
+            .arg(pgArraysDiffer(), range.inRange(compared), pgSourceArrays(t), kind.sameService("a", "k"),
                  pgLineArrays("r", false), QLatin1String(kind.table), range.recipeOfK("r"));
     QSqlQuery q = m_sql.run(QStringLiteral("estimar quantas receitas diferem"), sample);
     m_mostlyDiffering = q.next() && q.value(1).toLongLong() * 2 > q.value(0).toLongLong();
+    q.finish();
+    if (*m_mostlyDiffering)
+        return;
+    // The source's arrays, taken once for the run rather than by every range's comparison, where they were two
+    // fifths of its time. Dropped with the run's transaction, whichever way it ends.
+    const QString purpose = QStringLiteral("preparar as tabelas de trabalho");
+    m_sql.run(purpose,
+              QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS %2").arg(sourceArraysTable(t), pgSourceArrays(t)));
+    m_sql.run(purpose, QStringLiteral("ANALYZE %1").arg(sourceArraysTable(t)));
 }
 
 RecipeChanges PostgresRecipes::keepBeforeImages(const RecipeRange& range, const char* compared, bool compare,
