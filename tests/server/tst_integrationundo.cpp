@@ -25,12 +25,12 @@ private slots:
     void commandLine();
 
 private:
-    // Runs an integration of three dishes from 0001 and returns its number.
-    static qint64 integrate(QSqlDatabase& db, const QString& kinds, const QStringList& destinations)
+    // Runs an integration of `dishes` (by default three) from 0001 and returns its number.
+    static qint64 integrate(QSqlDatabase& db, const QString& kinds, const QStringList& destinations,
+                            const QString& dishes = QStringLiteral("P0101001_P0101003_00010101901_"))
     {
         server::IntgCentralService(db, QStringLiteral("demo"))
-            .call(QStringLiteral("IntgCentral"),
-                  {"0001", "P0101001_P0101003_00010101901_", kinds, destinationPacket(destinations), "", ""});
+            .call(QStringLiteral("IntgCentral"), {"0001", dishes, kinds, destinationPacket(destinations), "", ""});
         return rowsOf(db, QStringLiteral("SELECT MAX(NRINTG) FROM INTGCENTRAL")).value(0).toLongLong();
     }
 
@@ -71,24 +71,32 @@ void tst_IntegrationUndo::putsBackWhatTheRunReplaced_data()
     QTest::addColumn<QString>("kinds");
     QTest::addColumn<bool>("awkward");
     QTest::addColumn<QString>("afterRun");
+    QTest::addColumn<QString>("dishes");
+    const QString threeDishes = QStringLiteral("P0101001_P0101003_00010101901_");
     for (const QString& d : dialects()) {
         for (const char* kinds : {"FS", "FX", "XS"})
             QTest::newRow(qPrintable(d + QLatin1Char(' ') + QLatin1String(kinds)))
-                << d << QString::fromLatin1(kinds) << false << QString();
+                << d << QString::fromLatin1(kinds) << false << QString() << threeDishes;
         QTest::newRow(qPrintable(d + QStringLiteral(" FS, codes to escape and a quantity hard to write")))
-            << d << QStringLiteral("FS") << true << QString();
+            << d << QStringLiteral("FS") << true << QString() << threeDishes;
+        // A dish among the destinations' several: their images are read recipe by recipe rather than from all
+        // of the destinations' lines.
+        QTest::newRow(qPrintable(d + QStringLiteral(" FS, one dish of several, codes to escape")))
+            << d << QStringLiteral("FS") << true << QString() << QStringLiteral("P0101001_");
         // The lines the undo takes away are those the recipes have then: a recipe written since keeps no digest to
         // tell them, nor does one whose digest an earlier build kept.
         QTest::newRow(qPrintable(d + QStringLiteral(" FS, a line added since the run")))
             << d << QStringLiteral("FS") << false
             << QStringLiteral("INSERT INTO RECEITA SELECT CDFILIAL, CDFILAUXPRAT, CDPRATO, 9, CDARVPROD, QTPRODUTO,"
-                              " SGUNIDADE FROM RECEITA WHERE CDFILIAL = '0003' AND CDPRATO = '0101001' AND NRSEQ = 1");
+                              " SGUNIDADE FROM RECEITA WHERE CDFILIAL = '0003' AND CDPRATO = '0101001' AND NRSEQ = 1")
+            << threeDishes;
         QTest::newRow(qPrintable(d + QStringLiteral(" FS, a line removed since the run")))
             << d << QStringLiteral("FS") << false
-            << QStringLiteral("DELETE FROM RECEITASERV WHERE CDFILIAL = '0005' AND CDPRATO = '0101001' AND NRSEQ = 1");
+            << QStringLiteral("DELETE FROM RECEITASERV WHERE CDFILIAL = '0005' AND CDPRATO = '0101001' AND NRSEQ = 1")
+            << threeDishes;
         QTest::newRow(qPrintable(d + QStringLiteral(" FS, digests without a line count")))
             << d << QStringLiteral("FS") << false
-            << QStringLiteral("UPDATE INTGASSIN SET QTLINHAS = -1 WHERE CDFILIAL = '0002'");
+            << QStringLiteral("UPDATE INTGASSIN SET QTLINHAS = -1 WHERE CDFILIAL = '0002'") << threeDishes;
     }
 }
 
@@ -98,6 +106,7 @@ void tst_IntegrationUndo::putsBackWhatTheRunReplaced()
     QFETCH(QString, kinds);
     QFETCH(bool, awkward);
     QFETCH(QString, afterRun);
+    QFETCH(QString, dishes);
     SUITE_TEST_DATABASE(tdb, dialect, TestDatabase::Schema);
     loadFixture(tdb.db());
     if (awkward)
@@ -105,7 +114,7 @@ void tst_IntegrationUndo::putsBackWhatTheRunReplaced()
     const QStringList before = recipes(tdb.db());
 
     // Recipes overwritten, shortened, renumbered and created, at several destinations.
-    const qint64 run = integrate(tdb.db(), kinds, {"0002", "0003", "0005", "0006"});
+    const qint64 run = integrate(tdb.db(), kinds, {"0002", "0003", "0005", "0006"}, dishes);
     QVERIFY(recipes(tdb.db()) != before);
     if (!afterRun.isEmpty()) {
         QSqlQuery q(tdb.db());
