@@ -372,7 +372,8 @@ RecipeChanges PostgresRecipes::write(const RecipeRange& range, const QString& re
 
 bool PostgresRecipes::choseMostOfRange(const RecipeRange& range, const QString& chosen) const
 {
-    // Grouping all of a range's lines costs, per recipe, about two thirds of looking a chosen recipe's lines up.
+    // Grouping all of a range's lines costs, per recipe, about two thirds of looking a chosen recipe's lines up: it
+    // pays once about two thirds are chosen, and three quarters leaves a margin.
     const QString purpose = QStringLiteral("contar as receitas dos destinos");
     const qint64 chosenRecipes = m_sql.number(purpose, QStringLiteral("SELECT COUNT(*) FROM %1 k").arg(chosen));
     const PlannerSettings inKeyOrder(m_sql, linesInKeyOrder());

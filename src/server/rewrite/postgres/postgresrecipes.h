@@ -44,8 +44,8 @@ private:
     bool comparesAsText() const { return m_mostlyDiffering.value_or(true); }
     // Gives the range's recipes set apart in the `reshaped` table the source's line numbers.
     void reshape(const RecipeRange& range, int reshapedCount) const;
-    // Whether the recipes `chosen` (of the first range imaged) are most of its destinations' recipes: then the
-    // images of every range are read from all of its lines (see linesAsX).
+    // Whether the recipes `chosen` (of the first range imaged) are three quarters or more of its destinations'
+    // recipes: then the images of every range are read from all of its lines (see linesAsX).
     bool choseMostOfRange(const RecipeRange& range, const QString& chosen) const;
     // Whether `rewritten`, the range's recipes to rewrite, are every source recipe at every destination of the
     // range, each in the tree the source's is in: then a line's source line alone says it is to be written.
