@@ -97,6 +97,16 @@ QStringList linesInKeyOrder()
             QStringLiteral("enable_bitmapscan"), QStringLiteral("enable_mergejoin"), QStringLiteral("enable_nestloop")};
 }
 
+// Each recipe of the range (its key) with `aggregates` of its lines r, grouped in the key's order (see
+// linesInKeyOrder).
+QString groupedByRecipe(const RecipeRange& range, const QString& aggregates)
+{
+    const QString recipe =
+        QStringLiteral("r.CDFILIAL, %1r.CDFILAUXPRAT, r.CDPRATO").arg(range.kind().serviceColumn("r"));
+    return QStringLiteral("SELECT %1, %2 FROM %3 r WHERE r.%4 GROUP BY %1")
+        .arg(recipe, aggregates, QLatin1String(range.kind().table), range.destinations());
+}
+
 // The lines of each recipe k, as x (COUNT(*) AS QTLINHAS, the unescaped text as DSLINHAS, PLAIN, and with
 // `bounds`): one aggregate per recipe, or, `wholeRange`, the range's lines grouped by recipe as they lie in the
 // key's order, read once with no look-up per recipe. Then a recipe without lines has none of x's columns.
@@ -106,10 +116,7 @@ QString linesAsX(const RecipeRange& range, bool wholeRange, const QString& bound
                               .arg(pgLinesText(false), pgPlainLines(), bounds);
     if (!wholeRange)
         return QStringLiteral("CROSS JOIN LATERAL (SELECT %1 %2) x").arg(lines, linesOfK(range));
-    const QString recipe =
-        QStringLiteral("r.CDFILIAL, %1r.CDFILAUXPRAT, r.CDPRATO").arg(range.kind().serviceColumn("r"));
-    return QStringLiteral("LEFT JOIN (SELECT %1, %2 FROM %3 r WHERE r.%4 GROUP BY %1) x ON %5")
-        .arg(recipe, lines, QLatin1String(range.kind().table), range.destinations(), range.recipeOfK("x"));
+    return QStringLiteral("LEFT JOIN (%1) x ON %2").arg(groupedByRecipe(range, lines), range.recipeOfK("x"));
 }
 
 // The image of every recipe in `chosen` (see linesAsX). Compared, each also carries its source recipe's text
@@ -245,10 +252,11 @@ RecipeChanges PostgresRecipes::keepBeforeImages(const RecipeRange& range, const 
     const bool asText = !compare || comparesAsText();
     if (asText && !m_imagesOfWholeRange)
         m_imagesOfWholeRange = choseMostOfRange(range, chosen);
-    const PlannerSettings inKeyOrder(m_sql, asText && *m_imagesOfWholeRange ? linesInKeyOrder() : QStringList());
+    const bool wholeRange = asText && *m_imagesOfWholeRange;
+    const PlannerSettings inKeyOrder(m_sql, wholeRange ? linesInKeyOrder() : QStringList());
     if (asText) {
         // Every recipe's text is written anyway, so comparing it with the source's costs nothing more.
-        images = imagesAsText(range, chosen, compare, *m_imagesOfWholeRange);
+        images = imagesAsText(range, chosen, compare, wholeRange);
         if (compare) {
             // Compared here, so that the source's text does not go into the materialized images too: twice the
             // text of a range overflowed the work memory at 1,000 branches, and the images went through a file.
@@ -378,10 +386,7 @@ bool PostgresRecipes::choseMostOfRange(const RecipeRange& range, const QString& 
     const qint64 chosenRecipes = m_sql.number(purpose, QStringLiteral("SELECT COUNT(*) FROM %1 k").arg(chosen));
     const PlannerSettings inKeyOrder(m_sql, linesInKeyOrder());
     const qint64 recipes = m_sql.number(
-        purpose,
-        QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 r WHERE r.%2 GROUP BY r.CDFILIAL, %3r.CDFILAUXPRAT,"
-                       " r.CDPRATO) g")
-            .arg(QLatin1String(range.kind().table), range.destinations(), range.kind().serviceColumn("r")));
+        purpose, QStringLiteral("SELECT COUNT(*) FROM (%1) g").arg(groupedByRecipe(range, QStringLiteral("COUNT(*)"))));
     return chosenRecipes * 4 >= recipes * 3;
 }
 
